@@ -1,0 +1,8 @@
+#include "base/crash_handlers.h"
+
+namespace gx {
+
+void InstallProcessCrashHandlers() {}
+void InstallThreadCrashHandlers() {}
+
+}  // namespace gx
