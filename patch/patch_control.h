@@ -1,0 +1,37 @@
+// What the launcher window may do with the patch thread: create, start and
+// delete it, write its step and notification code at the three points the
+// run waits for, and copy the polled progress. CZRPatcherThread implements
+// it; controller tests use a fake.
+#pragma once
+
+#include <cstdint>
+
+#include "patch/patch_notify.h"
+
+namespace gx {
+
+// Steps the window writes.
+enum PatchStep : std::int32_t {
+  kStepDownload = 6,
+  kStepSaveCheckList = 8,
+  kStepIdle = 10,
+  kStepFullCheck = 11,
+};
+
+class IPatchControl {
+ public:
+  // Deleting the object stops the thread (waiting up to 3000 ms).
+  virtual ~IPatchControl() = default;
+  // Window thread, once: prepares the run and opens the HTTP client.
+  virtual bool Init() = 0;
+  // Window thread: starts the worker with PAUSE ms between loop turns.
+  virtual bool Start(std::int32_t pause_ms) = 0;
+  // Window thread: a plain 32-bit store each; the worker reads them on its
+  // next loop turn.
+  virtual void SetStep(std::int32_t step) = 0;
+  virtual void SetNotifyCode(std::int32_t code) = 0;
+  // Window thread: one consistent copy of the polled code and records.
+  virtual ProgressSnapshot SnapshotProgress() const = 0;
+};
+
+}  // namespace gx
