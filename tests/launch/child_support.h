@@ -1,0 +1,54 @@
+// Helpers for tests that start a child program: write a script, wait for
+// the file it leaves behind, reap the child.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gxtest {
+
+inline void WriteExecutable(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+  ::chmod(path.c_str(), 0755);
+}
+
+// A client that writes "$0" and every argument, one per line, into OUT
+// (through a temporary file, so the reader never sees half of it).
+inline std::string RecordingScript(const std::string& out) {
+  return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + out + ".tmp'\n"
+         "ls -l /proc/$$/fd/ > '" + out + ".fds' 2>&1\n"
+         "mv '" + out + ".tmp' '" + out + "'\n";
+}
+
+// Lines of the file PATH once it exists (waits up to 20 s, then returns
+// what is there); reaps finished children so none is left as a zombie.
+inline std::vector<std::string> WaitForLines(const std::string& path) {
+  for (int i = 0; i < 2000; ++i) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  while (::waitpid(-1, nullptr, 0) > 0) {
+  }
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace gxtest
