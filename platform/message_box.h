@@ -34,6 +34,10 @@ int ShowMessageBox(const std::string& text, const std::string& caption,
 // returns the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
+// True when a front end has installed a handler. Lock-free, so a crash
+// handler may ask it from a signal handler.
+bool HasMessageBoxHandler();
+
 // The console policy itself, for handlers that fall back to it.
 int ConsoleMessageBox(const MessageBoxRequest& request);
 

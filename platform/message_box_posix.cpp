@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -8,6 +9,7 @@ namespace {
 
 std::mutex g_mutex;
 MessageBoxHandler g_handler;
+std::atomic<bool> g_has_handler{false};
 
 }  // namespace
 
@@ -31,7 +33,12 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   std::lock_guard<std::mutex> lock(g_mutex);
   MessageBoxHandler old = std::move(g_handler);
   g_handler = std::move(handler);
+  g_has_handler.store(static_cast<bool>(g_handler), std::memory_order_release);
   return old;
 }
 
+}  // namespace gxp
+
+namespace gxp {
+bool HasMessageBoxHandler() { return g_has_handler.load(std::memory_order_acquire); }
 }  // namespace gxp

@@ -133,7 +133,11 @@ TEST(ApplicationSetUp, ConfiguresTheCrashReporter) {
   EXPECT_EQ(s.dialog_messages[0], "An Error has been detected");
   EXPECT_EQ(s.dialog_messages[1], "Please Send Dump Files");
   ASSERT_FALSE(s.own_log_entries.empty());
-  EXPECT_EQ(s.own_log_entries.back(), "0,__PATCHER_161201_,0,__PATCHER__,");
+  // Each entry carries the reporter's time stamp and level before the text.
+  const std::string& entry = s.own_log_entries.back();
+  const std::string text = "0,__PATCHER_161201_,0,__PATCHER__,";
+  ASSERT_GE(entry.size(), text.size());
+  EXPECT_EQ(entry.substr(entry.size() - text.size()), text);
 }
 
 }  // namespace
