@@ -1,0 +1,66 @@
+#include "tools/gxpublish/code_table_script.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+#include "pack/zrbl_crc.h"
+
+namespace gxpublish {
+namespace {
+
+void Text(std::string* out, const std::string& text) {
+  *out += "\t\t";
+  *out += gx::CZRBLCrc::LuaQuoted(text);
+  *out += ",\r\n";
+}
+
+void Number(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Number(std::string* out, const char* format, ...) {
+  char digits[40];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(digits, sizeof digits, format, args);
+  va_end(args);
+  *out += "\t\t";
+  *out += digits;
+  *out += ",\r\n";
+}
+
+// Positions 4, 6, 8, 9 and 12 mean nothing to the launcher; they are
+// written as fixed values so that the text depends only on the files.
+void Record(std::string* out, const gx::CodeTableRecord& r) {
+  *out += "\t{\r\n";
+  Text(out, r.strDirectory);
+  Text(out, r.strFileName);
+  Number(out, "%" PRIu32, r.dwCRC);
+  Number(out, "0");
+  Number(out, "%" PRId64, r.nFileSize);
+  Number(out, "0");
+  Number(out, "%" PRId32, r.nPatchVersion);
+  Number(out, "0");
+  Number(out, "1");
+  Number(out, "%" PRIu32, r.dwPatchTime);
+  Number(out, "%d", r.bScriptPack ? 1 : 0);
+  Number(out, "0");
+  *out += "\t},\r\n";
+}
+
+void Table(std::string* out, const char* name, const gx::CodeTableMap& records) {
+  *out += "\r\n";
+  *out += name;
+  *out += " = \r\n{\r\n";
+  for (const auto& [key, record] : records) Record(out, record);
+  *out += "}\r\n";
+}
+
+}  // namespace
+
+std::string CodeTableScript(const gx::CodeTableMap& code, const gx::CodeTableMap& deletes) {
+  std::string out = "\r\n";
+  Table(&out, "CODE_TABLE", code);
+  Table(&out, "DELETE_CODE_TABLE", deletes);
+  return out;
+}
+
+}  // namespace gxpublish
