@@ -4,6 +4,8 @@
 #include "base/crash_handlers.h"
 #include "base/zrbl_log.h"
 #include "base/zrbl_util.h"
+#include "pack/combine_file_manager.h"
+#include "pack/zrbl_crc.h"
 
 namespace gx {
 
@@ -18,10 +20,14 @@ void CZRBLMain::Init() { InitCommon(); }
 
 void CZRBLMain::InitCommon() {
   CZRBLLog::GetInstance()->Init("Log", "Log");
+  CZRBLCombineFileManager::CreateInstance(false);
+  CZRBLCrc::CreateInstance(false);
   CZRBLUtil::CreateInstance(false);
 }
 
 CZRBLMain::~CZRBLMain() {
+  CZRBLCombineFileManager::DestroyInstance();
+  CZRBLCrc::DestroyInstance();
   CZRBLUtil::DestroyInstance();
   CZRBLLog::GetInstance()->CloseAll();
 }

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <sys/wait.h>
+
+#include "base/cipher_keys.h"
+#include "pack/combine_header_file.h"
+#include "pack/zrbl_crc.h"
+#include "platform/files.h"
+#include "tests/pack/pack_test_util.h"
+#include "tests/script/lua_test_util.h"
+
+namespace gx {
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;  // stdout and stderr together
+};
+
+ToolRun Gxpack(const std::string& args) {
+  ToolRun run;
+  const std::string command = std::string(GXPACK_BINARY) + " " + args + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return run;
+}
+
+std::string Read(const std::string& path) {
+  std::string s;
+  gxp::ReadWholeFile(path, &s);
+  return s;
+}
+
+class GxpackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildKeyVectors();
+    std::mt19937 rng(1);
+    random_.resize(50000);
+    for (auto& c : random_) c = static_cast<char>(rng());
+    files_ = {{"ui.lua", "T = { 1 }\n"}, {"shader.fx", std::string(4000, 's')},
+              {"data.bin", random_}, {"empty.txt", ""}};
+    for (const auto& [name, content] : files_) dir_.Write(name, content);
+  }
+  std::string Inputs() const {
+    std::string s;
+    for (const auto& [name, content] : files_) s += " " + dir_.Path(name);
+    return s;
+  }
+  test::ScratchDir dir_;
+  std::string random_;
+  std::vector<std::pair<std::string, std::string>> files_;
+};
+
+TEST_F(GxpackTest, CreateListVerifyExtractRoundTrip) {
+  for (const char* mode : {"", "--encode"}) {
+    SCOPED_TRACE(mode);
+    const std::string pack = dir_.Path("DAT3.CMF");
+    ToolRun r = Gxpack("create -o " + pack + " " + mode + Inputs());
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = Gxpack("list " + pack);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("UI.LUA\t10\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("DATA.BIN\t50000\t") + (*mode ? "" : "50000\t")),
+              std::string::npos)
+        << r.out;
+    r = Gxpack("verify " + pack);
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = Gxpack("extract " + pack + " -o " + dir_.Path("out"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const auto& [name, content] : files_)
+      EXPECT_EQ(Read(dir_.Path("out/" + ToUpperAscii(name))), content) << name;
+    // Selected entries only, named in any case.
+    r = Gxpack("extract " + pack + " -o " + dir_.Path("one") + " ui.LUA");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(gxp::FileExists(dir_.Path("one/UI.LUA")));
+    EXPECT_FALSE(gxp::FileExists(dir_.Path("one/DATA.BIN")));
+    EXPECT_EQ(Gxpack("extract " + pack + " NOPE.BIN -o " + dir_.Path("one")).status, 1);
+  }
+}
+
+TEST_F(GxpackTest, IndexFromCompressedCodeTable) {
+  const std::string pack = dir_.Path("DAT12.CMF");
+  ASSERT_EQ(Gxpack("create -o " + pack + Inputs()).status, 0);
+  std::uint32_t crc = 0;
+  ASSERT_TRUE(CZRBLCrc::CreateInstance()->GetFileCRC(pack, &crc));
+  CZRBLCrc::DestroyInstance();
+  const std::string table = "CODE_TABLE = { { 'DAT/DAT0/', 'DAT12.CMF', " + std::to_string(crc) +
+                            " }, { 'DAT/DAT0/', 'DAT13.CMF', 1 } }";
+  uLongf n = compressBound(static_cast<uLong>(table.size()));
+  std::string compressed(n, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(compressed.data()), &n,
+                     reinterpret_cast<const Bytef*>(table.data()), static_cast<uLong>(table.size())),
+            Z_OK);
+  compressed.resize(n);
+  const std::string code = dir_.Write("CLIENT_CODE.LUA", compressed);
+  const std::string index = dir_.Path("HEADER.CMF");
+  ToolRun r = Gxpack("index -o " + index + " --code-table " + code + " " + pack);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<CombineHeaderFileData> records;
+  ASSERT_TRUE(ReadCombineHeaderFile(index, &records));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].pack_number, 12);
+  EXPECT_EQ(records[0].crc, crc);
+  EXPECT_EQ(records[0].entries.size(), files_.size());
+
+  // A pack whose CRC differs from the table, or that it does not list.
+  const std::string other = dir_.Path("DAT13.CMF");
+  ASSERT_EQ(Gxpack("create -o " + other + " " + dir_.Path("ui.lua")).status, 0);
+  r = Gxpack("index -o " + index + " --code-table " + code + " " + other);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("CRC"), std::string::npos) << r.out;
+  ASSERT_EQ(Gxpack("create -o " + dir_.Path("DAT14.CMF")).status, 0);
+  EXPECT_EQ(Gxpack("index -o " + index + " --code-table " + code + " " + dir_.Path("DAT14.CMF"))
+                .status,
+            1);
+}
+
+TEST_F(GxpackTest, ExtractRefusesNamesThatLeaveTheFolder) {
+  const std::string pack = dir_.Write(
+      "DAT2.CMF", test::PackBytes(1, {test::Entry(u"../EVIL", 1, 1, 0, 0)}, "x"));
+  ToolRun r = Gxpack("extract " + pack + " -o " + dir_.Path("out"));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_FALSE(gxp::FileExists(dir_.Path("EVIL")));
+}
+
+TEST_F(GxpackTest, BadInputGivesOneLineAndExitOne) {
+  const std::string pack = dir_.Path("DAT1.CMF");
+  ASSERT_EQ(Gxpack("create -o " + pack + " --encode" + Inputs()).status, 0);
+  const std::string bytes = Read(pack);
+  std::string corrupt = bytes;
+  corrupt[corrupt.size() - 100] ^= 0x5A;  // inside the last entry's data
+  struct Case {
+    const char* what;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"no command", ""},
+      {"unknown command", "frobnicate"},
+      {"missing pack", "list " + dir_.Path("missing.CMF")},
+      {"truncated pack", "list " + dir_.Write("cut.CMF", bytes.substr(0, 700))},
+      {"garbage pack", "verify " + dir_.Write("junk.CMF", std::string(5000, '\x7F'))},
+      {"corrupt entry", "verify " + dir_.Write("bad.CMF", corrupt)},
+      {"data cut", "verify " + dir_.Write("short.CMF", bytes.substr(0, bytes.size() - 1))},
+      {"extract corrupt", "extract " + dir_.Path("bad.CMF") + " -o " + dir_.Path("x")},
+      {"create without -o", "create " + dir_.Path("ui.lua")},
+      {"create missing file", "create -o " + dir_.Path("p.CMF") + " " + dir_.Path("nope")},
+      {"index without table", "index -o " + dir_.Path("H.CMF") + " " + pack},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = Gxpack(c.args);
+    EXPECT_EQ(r.status, 1) << c.what << ": " << r.out;
+    if (!c.args.empty()) {
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.what << ": " << r.out;
+    }
+  }
+  for (const char* help : {"--help", "list --help", "extract --help", "create --help",
+                           "index --help", "verify --help"})
+    EXPECT_EQ(Gxpack(help).status, 0) << help;
+}
+
+}  // namespace
+}  // namespace gx
