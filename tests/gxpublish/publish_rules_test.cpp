@@ -160,6 +160,31 @@ TEST(PublishRules, CodeTableTextReadsBackExactly) {
   EXPECT_EQ(deletes2.count("/DAT/OLD.CMF"), 1u);
 }
 
+// Lua 5.1 cannot compile one constructor of ~90,000 records (too many
+// constants in one function); a large table must still load whole and in
+// order.
+TEST(PublishRules, LargeCodeTablesStillLoad) {
+  gx::CodeTableMap code, deletes;
+  constexpr int kRecords = 100000;
+  for (int i = 0; i < kRecords; ++i) {
+    gx::CodeTableRecord r;
+    r.strDirectory = "DATA/";
+    r.strFileName = "F" + std::to_string(i) + ".BIN";
+    r.dwCRC = static_cast<std::uint32_t>(i) * 2654435761u;
+    r.nFileSize = 1000 + i;
+    r.nPatchVersion = 1;
+    code.emplace(r.strFileName, r);
+  }
+  gx::CodeTableMap code2, deletes2;
+  std::string error;
+  ASSERT_TRUE(ParseCodeTableScript(CodeTableScript(code, deletes), "big", &code2, &deletes2, &error))
+      << error;
+  ASSERT_EQ(code2.size(), code.size());
+  EXPECT_EQ(code2.at("F99999.BIN").dwCRC, code.at("F99999.BIN").dwCRC);
+  EXPECT_EQ(code2.at("F0.BIN").nFileSize, 1000);
+  EXPECT_TRUE(deletes2.empty());
+}
+
 // Highly repetitive data deflates far beyond the ratio the launcher's
 // in-place inflation accepts; the published stream must still inflate.
 TEST(PublishRules, CompressedFilesStayWithinWhatTheLauncherInflates) {
