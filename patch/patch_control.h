@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "patch/patch_notify.h"
+#include "patch/patch_progress_board.h"
 
 namespace gx {
 
@@ -30,8 +30,10 @@ class IPatchControl {
   // next loop turn.
   virtual void SetStep(std::int32_t step) = 0;
   virtual void SetNotifyCode(std::int32_t code) = 0;
+  // Any thread: the step the run is in.
+  virtual std::int32_t CurrentStep() const = 0;
   // Window thread: one consistent copy of the polled code and records.
-  virtual ProgressSnapshot SnapshotProgress() const = 0;
+  virtual PatchProgressBoard::Snapshot SnapshotProgress() const = 0;
 };
 
 }  // namespace gx

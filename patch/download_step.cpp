@@ -1,0 +1,144 @@
+// Step 6 of the run: download and install every planned file within one
+// loop turn, and the removal of packs the code table no longer lists.
+#include <cstdint>
+
+#include "base/zrbl_log.h"
+#include "pack/combine_file_manager.h"
+#include "pack/zrbl_crc.h"
+#include "patch/patcher_thread.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+
+namespace gx {
+namespace {
+
+constexpr const char* kCaption = "確認";
+constexpr const char* kDiskText = "ハードディスクの容量が不足しています。\n";
+constexpr const char* kRerunText =
+    "アップデートされたクライアントファイルを受けませんでした、再実行して下さい.\n";
+
+}  // namespace
+
+void CZRPatcherThread::StepDownload() {
+  std::int64_t total = 0;
+  for (const auto& [remote, entry] : m_mapPatchPlan) total += entry.nFileSize;
+  if (auto free_bytes = gxp::DiskFreeBytes(".");
+      free_bytes && static_cast<std::uint64_t>(total) * 2 > *free_bytes) {
+    gxp::ShowMessageBox(kDiskText, kCaption, gxp::kMbOk);
+    EndRun(true);
+    return;
+  }
+  if (gxp::HasMainWindow()) {
+    auto plan = std::make_unique<PatchPlanNotify>();
+    plan->nFileCount = static_cast<std::int32_t>(m_vecDownloadList.size());
+    plan->nTotalSizeKB = static_cast<std::int32_t>(total >> 10);
+    Notify(WM_PATCH_PLAN, std::move(plan));
+  }
+  for (const std::string& remote : m_vecDownloadList) {
+    auto found = m_mapPatchPlan.find(remote);
+    if (found == m_mapPatchPlan.end()) {
+      gxp::ShowMessageBox(kRerunText + remote, kCaption, gxp::kMbOk);
+      EndRun(true);
+      return;
+    }
+    bool abandoned = false;
+    if (!DownloadOne(remote, found->second, &abandoned)) return;  // the run has ended
+    if (abandoned || StopRequested()) break;
+  }
+  if (!m_vecDownloadList.empty())
+    ZR_TRACE(2, "CZRPatcherThread::ThreadLoop", 130013,
+             "US_PATCHER_PATCH_FILE_DOWNLOAD FIRST FILE [ %s ], SIZE : %d",
+             m_vecDownloadList.front().c_str(), static_cast<int>(m_vecDownloadList.size()));
+  ChangeStep(kStepWaitForApply);
+}
+
+// Downloads one planned file into a partial file beside its final place,
+// verifies it and renames it into place. False when the run has ended;
+// *ABANDONED when a stop request interrupted the transfer.
+bool CZRPatcherThread::DownloadOne(const std::string& remote, const PatchPlanEntry& entry,
+                                   bool* abandoned) {
+  const std::string partial = entry.strLocalPath + kPartialSuffix;
+  DOWNLOAD_ERRORCODE r =
+      m_Http.DownloadBegin(m_strBaseURL.c_str(), remote.c_str(), "./", partial.c_str());
+  if (r != DOWNLOAD_SUCCEEDED) {
+    gxp::ShowMessageBox(r == CHECK_HARD_DRIVE_SIZE ? std::string(kDiskText) : kRerunText + remote,
+                        kCaption, gxp::kMbOk);
+    EndRun(true);
+    return false;
+  }
+  for (;;) {
+    r = m_Http.Downloading();
+    PublishDownload();
+    if (r == DOWNLOAD_SUCCEEDED) break;
+    if (r != DOWNLOAD_PROCESSING) {
+      m_Progress.SetNotifyCode(WM_CLOSE);
+      ChangeStep(kStepIdle);
+      return false;
+    }
+    if (StopRequested()) {
+      m_Http.Reset();  // closes the transfer; the partial file is not recorded
+      *abandoned = true;
+      return true;
+    }
+  }
+  // The pack index arrives compressed and is listed with its inflated size
+  // and CRC, so it is inflated before it is checked.
+  const bool inflate = entry.strLocalPath.find("HEADER.CMF") != std::string::npos;
+  if (!VerifyInstalled(remote, "./" + partial, entry, inflate)) return false;
+  auto found = m_mapScrutinyCRC.find(entry.strLocalPath);
+  if (found != m_mapScrutinyCRC.end()) {
+    found->second.dwCRC = entry.dwCRC;
+  } else {
+    ZR_TRACE(1, "CZRPatcherThread::ThreadLoop", 130013, "Patch m_mapScrutinyCRC Not Find : %s",
+             entry.strLocalPath.c_str());
+    m_mapScrutinyCRC.emplace(entry.strLocalPath, ClientCrcRecord{entry.strLocalPath, entry.dwCRC});
+  }
+  m_bScrutinyChanged = true;
+  return true;
+}
+
+// A file is installed only when its size and CRC match its record; a
+// damaged or short download would otherwise be trusted by every later
+// quick check.
+bool CZRPatcherThread::VerifyInstalled(const std::string& remote, const std::string& partial,
+                                       const PatchPlanEntry& entry, bool inflate) {
+  std::uint32_t crc = m_Http.GetReceivedCRC();
+  if (inflate) {
+    if (!CZRBLCombineFileManager::GetInstance()->UnCompressToFile(partial)) {
+      gxp::DeleteFile(partial);
+      gxp::ShowMessageBox("UnCompress Fail : HEADER", kCaption, gxp::kMbOk);
+      EndRun(false);
+      return false;
+    }
+    CZRBLCrc::GetInstance()->GetFileCRC(partial, &crc);
+  }
+  const gxp::FileInfo info = gxp::GetFileInfo(partial);
+  const std::string final_path = "./" + entry.strLocalPath;
+  if (static_cast<std::int64_t>(info.size) != entry.nFileSize || crc != entry.dwCRC) {
+    ZR_TRACE(1, "CZRPatcherThread::ThreadLoop", 130013,
+             "Downloaded file does not match its record : %s (size %llu, CRC %u; expected %lld, %u)",
+             remote.c_str(), static_cast<unsigned long long>(info.size), static_cast<unsigned>(crc),
+             static_cast<long long>(entry.nFileSize), static_cast<unsigned>(entry.dwCRC));
+    gxp::DeleteFile(partial);
+    gxp::ShowMessageBox(kRerunText + remote, kCaption, gxp::kMbOk);
+    EndRun(true);
+    return false;
+  }
+  gxp::ClearReadOnly(final_path);
+  if (!gxp::RenameReplace(partial, final_path)) {
+    gxp::DeleteFile(partial);
+    gxp::ShowMessageBox(kRerunText + remote, kCaption, gxp::kMbOk);
+    EndRun(true);
+    return false;
+  }
+  return true;
+}
+
+void CZRPatcherThread::DeleteUnlistedPacks(const CodeTableMap& code_table) {
+  for (const gxp::DirEntry& e : gxp::ListDirectory("./DAT", "DAT*.CMF")) {
+    if (e.is_directory) continue;
+    if (code_table.find(e.name) == code_table.end()) gxp::DeleteFile("./DAT/" + e.name);
+  }
+}
+
+}  // namespace gx

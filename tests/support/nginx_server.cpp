@@ -1,0 +1,114 @@
+#include "tests/support/nginx_server.h"
+
+#include "tests/support/test_patch_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace gx::test {
+namespace {
+
+// Asks the kernel for a port that is free right now. Another process could
+// take it before nginx binds it; Start then tries again.
+int FreePort() {
+  // An httplib server that never listened keeps its socket; the test
+  // server closes it properly on Stop.
+  TestPatchServer probe("/nonexistent");
+  if (!probe.Start()) return 0;
+  int port = probe.port();
+  probe.Stop();
+  return port;
+}
+
+bool Answers(int port) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(0, 200000);
+  client.set_read_timeout(1, 0);
+  auto res = client.Head("/__probe__");
+  return static_cast<bool>(res);
+}
+
+}  // namespace
+
+bool NginxServer::Available() {
+  return std::system("nginx -v >/dev/null 2>&1") == 0;
+}
+
+NginxServer::NginxServer(std::string root, std::string prefix_dir)
+    : root_(std::move(root)), prefix_(std::move(prefix_dir)) {}
+
+NginxServer::~NginxServer() { Stop(); }
+
+std::string NginxServer::BaseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+std::string NginxServer::NginxArgs() const {
+  return "-p '" + prefix_ + "' -c '" + prefix_ + "/nginx.conf' -e '" + prefix_ + "/error.log'";
+}
+
+bool NginxServer::Start() {
+  std::filesystem::create_directories(prefix_);
+  std::string root = std::filesystem::absolute(root_).string();
+  for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+    port_ = FreePort();
+    if (port_ <= 0) return false;
+    {
+      std::ofstream conf(prefix_ + "/nginx.conf", std::ios::trunc);
+      // "user" only matters when the tests run as root (it is ignored with a
+      // warning otherwise): the workers must read the tree as the tests do.
+      conf << "user root root;\n"
+              "worker_processes 1;\n"
+              "pid "
+           << prefix_ << "/nginx.pid;\n"
+           << "error_log " << prefix_ << "/error.log;\n"
+           << "events { worker_connections 64; }\n"
+              "http {\n"
+              "  access_log off;\n"
+              "  client_body_temp_path "
+           << prefix_ << "/body;\n"
+           << "  proxy_temp_path " << prefix_ << "/proxy;\n"
+           << "  fastcgi_temp_path " << prefix_ << "/fastcgi;\n"
+           << "  uwsgi_temp_path " << prefix_ << "/uwsgi;\n"
+           << "  scgi_temp_path " << prefix_ << "/scgi;\n"
+           << "  default_type application/octet-stream;\n"
+              "  sendfile on;\n"
+              "  server { listen 127.0.0.1:"
+           << port_ << "; root " << root << "; location / { } }\n"
+           << "}\n";
+    }
+    std::string command = "nginx " + NginxArgs() + " -g 'daemon off;' >>'" + prefix_ +
+                          "/stdout.log' 2>&1 &";
+    if (std::system(command.c_str()) != 0) return false;
+    for (int i = 0; i < 50; ++i) {
+      if (Answers(port_)) {
+        running_ = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!running_) {
+      std::string stop = "nginx " + NginxArgs() + " -s stop >/dev/null 2>&1";
+      (void)std::system(stop.c_str());
+    }
+  }
+  return running_;
+}
+
+void NginxServer::Stop() {
+  if (!running_) return;
+  running_ = false;
+  std::string command = "nginx " + NginxArgs() + " -s stop >/dev/null 2>&1";
+  (void)std::system(command.c_str());
+  // nginx removes its pid file when it has ended.
+  for (int i = 0; i < 50 && std::filesystem::exists(prefix_ + "/nginx.pid"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace gx::test
