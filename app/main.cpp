@@ -62,12 +62,14 @@ void PrintHelp() {
       "environment variable GX_NEWS_URL, the key URL of section [NEWS] in\n"
       "LOGIN_ADDRESS.lad, or a page built into the launcher. Its skin is read\n"
       "from the folder GX_RESOURCE_DIR names, else from the folder recorded at\n"
-      "build time (%s); without it the console front end runs.\n"
+      "build time (%s);\n"
+      "without it the console front end runs.\n"
       "\n"
       "Logs are written enciphered to Log/LogYYYYMMDD_HHMMSS.log; read them\n"
-      "with gxlog. Exit status: 0 up to date, 1 the patch run failed, 2 start-up\n"
-      "ended early (no _LC, or another launcher is running), 3 an update was\n"
-      "needed but not confirmed.\n",
+      "with gxlog. Exit status: 0 up to date (with the window: the player\n"
+      "closed it or pressed PLAY), 1 the patch run failed, 2 start-up ended\n"
+      "early (no _LC, or another launcher is running), 3 an update was needed\n"
+      "but not confirmed.\n",
       gx::kDefaultPatchServer, kSkinFolder);
 }
 

@@ -287,7 +287,7 @@ DOWNLOAD_ERRORCODE CZRBLHttp::DownloadBegin(const char* pSrcPath, const char* pF
     if (info.read_only) gxp::ClearReadOnly(local_path);
     gxp::DeleteFile(local_path);
   }
-  if (!m_hLocalFile.Create(local_path)) {
+  if (!m_hLocalFile.Open(local_path)) {
     ZR_TRACE(1, "CZRBLHttp::DownloadBegin", 10092, "hLocalFile is INVALID_HANDLE_VALUE: %s",
              local_path.c_str());
     CloseTransfer();

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "net/zrbl_downloader.h"
-#include "platform/output_file.h"
+#include "platform/exclusive_file.h"
 
 namespace gx {
 
@@ -87,7 +87,7 @@ class CZRBLHttp : public CZRBLDownloader {
 
   void* m_hInternet = nullptr;  // CURLM*: null until Open, and after Close
   void* m_hOpenURL = nullptr;   // CURL* of the current transfer
-  gxp::OutputFile m_hLocalFile;
+  gxp::ExclusiveWriteFile m_hLocalFile;
   std::vector<char> m_ReadBuffer;  // ring of bytes received, not yet written
   std::size_t m_nBufferStart = 0;  // first unwritten byte in the ring
   std::size_t m_nBuffered = 0;     // unwritten bytes from m_nBufferStart on

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +17,15 @@ bool ExclusiveWriteFile::Open(const std::string& path) {
   // only the lock tells.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // Truncate only a file that holds something: truncating a file that is
+  // then written anew makes ext4 (its replace-by-truncate heuristic) flush
+  // all its data on close, which costs a large download much of its speed.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return false;
   }

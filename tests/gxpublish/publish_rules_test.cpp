@@ -5,6 +5,7 @@
 
 #include "tests/gxpublish/publish_test_util.h"
 #include "tools/gxpublish/client_scan.h"
+#include "pack/zlib_buffer.h"
 #include "tools/gxpublish/code_table_script.h"
 #include "tools/gxpublish/command_line.h"
 
@@ -207,7 +208,7 @@ TEST(PublishRules, CompressedFilesStayWithinWhatTheLauncherInflates) {
   for (const auto& c : cases) {
     std::string packed;
     int level = -1;
-    ASSERT_TRUE(DeflateForLauncher(c.data, &packed, &level)) << c.what;
+    ASSERT_TRUE(gx::DeflateForLauncher(c.data, &packed, &level)) << c.what;
     EXPECT_EQ(level == 9, c.level9) << c.what << " level " << level;
     WriteFile(dir / "f", packed);
     if (c.data.empty()) continue;  // the launcher refuses any empty file before inflating

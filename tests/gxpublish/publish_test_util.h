@@ -20,7 +20,7 @@
 #include "pack/combine_file_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tools/gxpublish/server_tree.h"
-#include "tools/gxpublish/zlib_stream.h"
+#include "pack/zlib_buffer.h"
 
 namespace gxpublish::test {
 
@@ -118,7 +118,7 @@ inline void ExpectServesClient(const std::string& server, const std::string& cli
 
 inline std::string Inflate(const std::string& compressed) {
   std::string out;
-  EXPECT_TRUE(InflateZlib(compressed, &out, std::size_t{1} << 30));
+  EXPECT_TRUE(gx::InflateZlib(compressed, &out, std::size_t{1} << 30));
   return out;
 }
 

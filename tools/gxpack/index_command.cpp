@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "pack/zlib_buffer.h"
 #include "pack/code_table_reader.h"
 #include "pack/combine_file.h"
 #include "pack/combine_header_file.h"
@@ -25,27 +26,6 @@ bool LooksLikeZlib(const std::string& bytes) {
   return (b0 & 0x0F) == 8 && (b0 >> 4) <= 7 && (b0 * 256 + b1) % 31 == 0;
 }
 
-bool InflateAll(const std::string& in, std::string* out) {
-  constexpr std::size_t kLimit = std::size_t{1} << 30;
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return false;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  zs.avail_in = static_cast<uInt>(in.size());
-  std::string result;
-  char buffer[1 << 16];
-  int status = Z_OK;
-  while (status == Z_OK) {
-    zs.next_out = reinterpret_cast<Bytef*>(buffer);
-    zs.avail_out = sizeof buffer;
-    status = inflate(&zs, Z_NO_FLUSH);
-    result.append(buffer, sizeof buffer - zs.avail_out);
-    if (result.size() > kLimit) status = Z_MEM_ERROR;
-  }
-  const bool ok = status == Z_STREAM_END && zs.avail_in == 0;
-  inflateEnd(&zs);
-  if (ok) *out = std::move(result);
-  return ok;
-}
 
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -81,7 +61,8 @@ int Index(const Args& args) {
   if (!gxp::ReadWholeFile(code_table, &text)) return Fail("cannot read " + code_table);
   if (LooksLikeZlib(text)) {
     std::string inflated;
-    if (!InflateAll(text, &inflated)) return Fail(code_table + ": damaged zlib stream");
+    if (!gx::InflateZlib(text, &inflated, std::size_t{1} << 30))
+      return Fail(code_table + ": damaged zlib stream");
     text = std::move(inflated);
   }
   gx::CZRLuaTable lua;

@@ -13,7 +13,7 @@
 #include "tools/gxpublish/pack_index.h"
 #include "tools/gxpublish/publish_plan.h"
 #include "tools/gxpublish/server_tree.h"
-#include "tools/gxpublish/zlib_stream.h"
+#include "pack/zlib_buffer.h"
 
 namespace gxpublish {
 namespace {
@@ -267,7 +267,7 @@ bool Publish(const PublishOptions& options, Progress* progress, PublishSummary* 
   auto write_compressed = [&](const std::string& rel, const std::string& data) {
     std::string packed;
     int level = 9;
-    if (!DeflateForLauncher(data, &packed, &level)) {
+    if (!gx::DeflateForLauncher(data, &packed, &level)) {
       *error = "cannot compress " + rel;
       return false;
     }

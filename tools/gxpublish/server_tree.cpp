@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "script/lua_table.h"
-#include "tools/gxpublish/zlib_stream.h"
+#include "pack/zlib_buffer.h"
 
 namespace gxpublish {
 namespace {
@@ -85,7 +85,7 @@ bool ReadPublishedState(const std::string& server_dir, PublishedState* state, st
     *error = "cannot read " + code_path;
     return false;
   }
-  if (!InflateZlib(compressed, &text, kMaxCodeTableBytes)) {
+  if (!gx::InflateZlib(compressed, &text, kMaxCodeTableBytes)) {
     *error = code_path + " is not one zlib stream";
     return false;
   }

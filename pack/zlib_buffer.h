@@ -1,10 +1,11 @@
-// Whole-buffer zlib helpers for the published files.
+// Whole-buffer zlib helpers: reading a compressed code table and writing
+// the files the launcher inflates in place.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-namespace gxpublish {
+namespace gx {
 
 // Inflates exactly one complete zlib stream (nothing after it); false on a
 // damaged stream or when the result would pass LIMIT bytes.
@@ -22,4 +23,4 @@ std::size_t LauncherInflateCapacity(std::size_t compressed_size);
 // *LEVEL, when given, receives the level used. False only when zlib fails.
 bool DeflateForLauncher(const std::string& data, std::string* out, int* level = nullptr);
 
-}  // namespace gxpublish
+}  // namespace gx

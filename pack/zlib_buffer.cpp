@@ -1,10 +1,10 @@
-#include "tools/gxpublish/zlib_stream.h"
+#include "pack/zlib_buffer.h"
 
 #include <zlib.h>
 
 #include <climits>
 
-namespace gxpublish {
+namespace gx {
 
 bool InflateZlib(const std::string& in, std::string* out, std::size_t limit) {
   if (in.size() > UINT_MAX) return false;
@@ -51,4 +51,4 @@ bool DeflateForLauncher(const std::string& data, std::string* out, int* level) {
   return false;
 }
 
-}  // namespace gxpublish
+}  // namespace gx
