@@ -1,7 +1,5 @@
 #include "net/zrbl_http.h"
 
-#include <zlib.h>
-
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "base/crc32.h"
 #include "base/zrbl_log.h"
 #include "platform/files.h"
 
@@ -160,6 +159,9 @@ std::size_t CZRBLHttp::WriteCallback(char* data, std::size_t size, std::size_t c
     ring.resize(n);  // a block larger than the whole ring: make room once
     http->m_nBufferStart = 0;
   }
+  // The CRC of the body, kept as it arrives (while the block is still in
+  // cache), lets the caller verify a download without reading it back.
+  http->m_dwReceivedCRC = Crc32Update(http->m_dwReceivedCRC, data, n);
   std::size_t end = (http->m_nBufferStart + http->m_nBuffered) % ring.size();
   std::size_t first = std::min(n, ring.size() - end);
   std::memcpy(ring.data() + end, data, first);
@@ -326,10 +328,6 @@ DOWNLOAD_ERRORCODE CZRBLHttp::Downloading() {
       return DEST_FILE_CHECK;
     }
     m_dwWriteSize = static_cast<std::uint32_t>(n);
-    // The CRC of what was written, kept as it goes, lets the caller verify
-    // a download without reading the file back.
-    m_dwReceivedCRC = static_cast<std::uint32_t>(
-        crc32_z(m_dwReceivedCRC, reinterpret_cast<const Bytef*>(m_ReadBuffer.data() + m_nBufferStart), n));
     m_nBufferStart = (m_nBufferStart + n) % m_ReadBuffer.size();
     m_nBuffered -= n;
     if (m_nBuffered == 0) m_nBufferStart = 0;

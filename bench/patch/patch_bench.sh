@@ -114,10 +114,10 @@ patch_case() {
   echo "== 1 GiB patch of 1,000 files over loopback"
   local client=$work/p_client
   mkdir -p "$client/DATA"
-  head -c $((1 << 30)) /dev/urandom | split -b $((1 << 20)) -a 3 -d - "$client/DATA/PART"
+  head -c $((1 << 30)) /dev/urandom | split -b 1073742 -a 3 -d - "$client/DATA/PART"
   "$gxpublish" --client "$client" --out "$work/p_server" --time 1700000001 >/dev/null 2>&1
   serve "$work/p_server"
-  local folder=PATCH/PATCH_0001_1700000001 cfg=$work/curl.cfg ours_ms curl_ms
+  local folder=PATCH/PATCH_0001_1700000001 cfg=$work/curl.cfg ours_ms curl_ms t0 t
   : >"$cfg"
   for f in "$client"/DATA/*; do
     n=$(basename "$f")
@@ -125,10 +125,15 @@ patch_case() {
   done
   mkdir -p "$work/c_out"
   cat "$work"/p_server/$folder/DATA/* >/dev/null   # served from the page cache
-  curl_ms=$(best_of 2 sh -c "rm -f '$work'/c_out/*; curl -s -K '$cfg'")
+  # Alternate the two, each after a sync so that neither pays for the
+  # other's write-back, and keep the best of three.
+  curl_ms=999999999
   ours_ms=999999999
-  for _ in 1 2; do
-    rm -rf "$work/p_install"; mkdir -p "$work/p_install"
+  for _ in 1 2 3; do
+    rm -f "$work"/c_out/*; sync
+    t0=$(now_ms); curl -s -K "$cfg"; t=$(( $(now_ms) - t0 ))
+    (( t < curl_ms )) && curl_ms=$t
+    rm -rf "$work/p_install"; mkdir -p "$work/p_install"; sync
     t0=$(now_ms); launch "$work/p_install"; t=$(( $(now_ms) - t0 ))
     (( t < ours_ms )) && ours_ms=$t
   done
