@@ -18,7 +18,7 @@ inline constexpr const char* kInstanceMutexName = "VORANTE";
 // crash handlers (process group first, then this thread's group).
 void SetUpApplication();
 
-// Outcome of InitPatcher: kContinue is the design's 1; the others are its 0
+// Outcome of InitPatcher: kContinue is the window's 1; the others are its 0
 // (a quit was posted) with the reason, so the caller can pick an exit code.
 enum class StartupResult { kContinue, kNotFromLauncher, kAlreadyRunning };
 

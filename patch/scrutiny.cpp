@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "base/zrbl_log.h"
-#include "pack/zrbl_crc.h"
+#include "patch/crc_prefetcher.h"
 #include "patch/patcher_thread.h"
 #include "platform/files.h"
 
@@ -60,13 +62,21 @@ bool CZRPatcherThread::RealFileCRCCheck(const CodeTableMap& code_table,
     m_Progress.SetFileCheckTotal(static_cast<std::int32_t>(code_table.size()));
     m_mapScrutinyCRC.clear();
   }
-  CZRBLCrc* crc_service = CZRBLCrc::GetInstance();
+  // A full check reads every file: their CRCs are computed on helper
+  // threads ahead of this loop, which takes them in its own order.
+  std::unique_ptr<CrcPrefetcher> prefetcher;
+  if (full_check) {
+    std::vector<std::string> paths;
+    paths.reserve(code_table.size());
+    for (const auto& entry : code_table) paths.push_back(entry.second.LocalPath());
+    prefetcher = std::make_unique<CrcPrefetcher>(std::move(paths), CrcPrefetcher::DefaultThreads());
+  }
+  std::size_t index = 0;
   for (const auto& [name, record] : code_table) {
     const std::string local = record.LocalPath();
     m_Progress.PublishFileCheck(record.strFileName, full_check);
     if (full_check) {
-      std::uint32_t crc = 0xFFFFFFFFu;
-      crc_service->GetFileCRC(local, &crc);
+      const std::uint32_t crc = prefetcher->Get(index++);
       auto found = m_mapScrutinyCRC.find(local);
       if (found != m_mapScrutinyCRC.end()) {
         ZR_TRACE(1, "CZRPatcherThread::RealFileCRCCheck", 130013,

@@ -16,14 +16,14 @@ class ExclusiveWriteFile {
   ExclusiveWriteFile(const ExclusiveWriteFile&) = delete;
   ExclusiveWriteFile& operator=(const ExclusiveWriteFile&) = delete;
 
-  // Creates or truncates PATH; false when it cannot be opened or another
+  // Creates or empties PATH; false when it cannot be opened or another
   // writer holds it (the file is then left untouched).
   bool Open(const std::string& path);
   // Writes all bytes straight to the kernel (no user-space buffer), so a
   // crash of this process loses nothing already written.
   bool Write(const void* data, std::size_t size);
-  // Nothing is buffered in user space; kept so that callers read like the
-  // design ("flush the channel file").
+  // Nothing is buffered in user space, so there is nothing to flush; the
+  // log still calls it where every write must reach the file at once.
   bool Flush() { return is_open(); }
   void Close();
   bool is_open() const { return fd_ >= 0; }

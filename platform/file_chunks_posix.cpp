@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace gxp {
 namespace {
@@ -21,8 +22,11 @@ bool ForEachFileChunk(const std::string& path,
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  // One buffer per thread, reused for every file of a full check.
-  static thread_local char buffer[kChunk];
+  // One buffer per reading thread, made on first use and reused for every
+  // file of a full check.
+  static thread_local std::unique_ptr<char[]> block;
+  if (!block) block.reset(new char[kChunk]);
+  char* buffer = block.get();
   bool ok = true;
   for (;;) {
     ssize_t r = ::read(fd, buffer, kChunk);

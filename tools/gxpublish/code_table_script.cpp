@@ -48,8 +48,10 @@ void Record(std::string* out, const gx::CodeTableRecord& r) {
 
 // Lua 5.1 allows 262,143 constants per function, and every name, CRC and
 // size of a record is one: a single constructor overflows at about 87,000
-// records. Larger tables are therefore written as groups, each filled by a
-// function of its own (its own constants), with explicit row numbers.
+// records. Larger tables are therefore built in groups: each group is a
+// constructor inside a function of its own (its own constants), appended
+// to the table. Constructors size their tables once, which keeps loading
+// as fast as the single-constructor form.
 constexpr std::size_t kRowsPerGroup = 10000;
 
 void Table(std::string* out, const char* name, const gx::CodeTableMap& records) {
@@ -64,24 +66,18 @@ void Table(std::string* out, const char* name, const gx::CodeTableMap& records) 
   // The semicolons keep Lua 5.1 from reading "(function" on the next line
   // as a call of the previous expression.
   *out += " = {};\r\n";
+  const std::string close = "}\r\nlocal n = #t\r\nfor i = 1, #rows do t[n + i] = rows[i] end\r\nend)(" +
+                            std::string(name) + ");\r\n";
   std::size_t row = 0;
   for (const auto& [key, record] : records) {
     if (row % kRowsPerGroup == 0) {
-      if (row > 0) *out += "end)(" + std::string(name) + ");\r\n";
-      *out += "(function(t)\r\n";
+      if (row > 0) *out += close;
+      *out += "(function(t)\r\nlocal rows = {\r\n";
     }
     ++row;
-    char index[40];
-    std::snprintf(index, sizeof index, "t[%zu] = ", row);
-    *out += index;
-    std::string one;
-    Record(&one, record);
-    // Record writes "\t{ ... \t},"; as a statement it needs no comma.
-    one.erase(0, 1);
-    one.erase(one.size() - 3, 1);
-    *out += one;
+    Record(out, record);
   }
-  *out += "end)(" + std::string(name) + ");\r\n";
+  *out += close;
 }
 
 }  // namespace
