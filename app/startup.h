@@ -5,13 +5,11 @@
 #include <string>
 
 #include "app/launch_parameters.h"
+#include "base/build_info.h"
 #include "platform/instance_lock.h"
 
 namespace gx {
 
-// Build tag shown in the launcher version label and part of the instance
-// tag written to the crash log.
-inline constexpr const char* kBuildTag = "_161201_";
 inline constexpr const char* kInstanceMutexName = "VORANTE";
 
 // Configures the crash reporter, writes its first log entry and installs the

@@ -5,26 +5,18 @@
 #include "base/zrbl_log.h"
 #include "pack/combine_file_manager.h"
 #include "pack/zrbl_crc.h"
+#include "patch/patch_messages.h"
 #include "patch/patcher_thread.h"
 #include "platform/files.h"
-#include "platform/message_box.h"
 
 namespace gx {
-namespace {
-
-constexpr const char* kCaption = "確認";
-constexpr const char* kDiskText = "ハードディスクの容量が不足しています。\n";
-constexpr const char* kRerunText =
-    "アップデートされたクライアントファイルを受けませんでした、再実行して下さい.\n";
-
-}  // namespace
 
 void CZRPatcherThread::StepDownload() {
   std::int64_t total = 0;
   for (const auto& [remote, entry] : m_mapPatchPlan) total += entry.nFileSize;
   if (auto free_bytes = gxp::DiskFreeBytes(".");
       free_bytes && static_cast<std::uint64_t>(total) * 2 > *free_bytes) {
-    gxp::ShowMessageBox(kDiskText, kCaption, gxp::kMbOk);
+    Message(kDiskSpaceText);
     EndRun(true);
     return;
   }
@@ -37,7 +29,7 @@ void CZRPatcherThread::StepDownload() {
   for (const std::string& remote : m_vecDownloadList) {
     auto found = m_mapPatchPlan.find(remote);
     if (found == m_mapPatchPlan.end()) {
-      gxp::ShowMessageBox(kRerunText + remote, kCaption, gxp::kMbOk);
+      Message(kRerunText + remote);
       EndRun(true);
       return;
     }
@@ -61,8 +53,7 @@ bool CZRPatcherThread::DownloadOne(const std::string& remote, const PatchPlanEnt
   DOWNLOAD_ERRORCODE r =
       m_Http.DownloadBegin(m_strBaseURL.c_str(), remote.c_str(), "./", partial.c_str());
   if (r != DOWNLOAD_SUCCEEDED) {
-    gxp::ShowMessageBox(r == CHECK_HARD_DRIVE_SIZE ? std::string(kDiskText) : kRerunText + remote,
-                        kCaption, gxp::kMbOk);
+    Message(r == CHECK_HARD_DRIVE_SIZE ? std::string(kDiskSpaceText) : kRerunText + remote);
     EndRun(true);
     return false;
   }
@@ -106,7 +97,7 @@ bool CZRPatcherThread::VerifyInstalled(const std::string& remote, const std::str
   if (inflate) {
     if (!CZRBLCombineFileManager::GetInstance()->UnCompressToFile(partial)) {
       gxp::DeleteFile(partial);
-      gxp::ShowMessageBox("UnCompress Fail : HEADER", kCaption, gxp::kMbOk);
+      Message("UnCompress Fail : HEADER");
       EndRun(false);
       return false;
     }
@@ -120,14 +111,14 @@ bool CZRPatcherThread::VerifyInstalled(const std::string& remote, const std::str
              remote.c_str(), static_cast<unsigned long long>(info.size), static_cast<unsigned>(crc),
              static_cast<long long>(entry.nFileSize), static_cast<unsigned>(entry.dwCRC));
     gxp::DeleteFile(partial);
-    gxp::ShowMessageBox(kRerunText + remote, kCaption, gxp::kMbOk);
+    Message(kRerunText + remote);
     EndRun(true);
     return false;
   }
   gxp::ClearReadOnly(final_path);
   if (!gxp::RenameReplace(partial, final_path)) {
     gxp::DeleteFile(partial);
-    gxp::ShowMessageBox(kRerunText + remote, kCaption, gxp::kMbOk);
+    Message(kRerunText + remote);
     EndRun(true);
     return false;
   }

@@ -8,7 +8,6 @@
 #include "patch/patcher_thread.h"
 #include "patch/safe_path.h"
 #include "platform/files.h"
-#include "platform/message_box.h"
 #include "script/lua_table.h"
 
 namespace gx {
@@ -28,12 +27,12 @@ void CZRPatcherThread::RejectUnsafeEntries(CodeTableMap* map, bool delete_table)
 bool CZRPatcherThread::LoadTables(CodeTableMap* delete_map) {
   CZRLuaTable code_file;
   if (!code_file.DoFile("CLIENT_CODE.LUA")) {
-    gxp::ShowMessageBox("クライアントコードファイルを読めません.", "確認", gxp::kMbOk);
+    Message("クライアントコードファイルを読めません.");
     ChangeStep(kStepIdle);
     return false;
   }
   if (!CZRBLMain::GetInstance()->LoadCodeTable(code_file, &m_mapCodeTable, delete_map)) {
-    gxp::ShowMessageBox("クライアントコードテーブルのロードに失敗しました.", "確認", gxp::kMbOk);
+    Message("クライアントコードテーブルのロードに失敗しました.");
     ChangeStep(kStepIdle);
     return false;
   }
@@ -58,7 +57,7 @@ void CZRPatcherThread::DeleteObsoleteFiles(const CodeTableMap& delete_map) {
 
 bool CZRPatcherThread::LoadCodeFile() {
   if (!CZRBLCombineFileManager::GetInstance()->UnCompressToFile("CLIENT_CODE.LUA")) {
-    gxp::ShowMessageBox("UnCompress Fail : CLIENT", "確認", gxp::kMbOk);
+    Message("UnCompress Fail : CLIENT");
     EndRun(false);
     return false;
   }

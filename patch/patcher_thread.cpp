@@ -1,12 +1,13 @@
 #include "patch/patcher_thread.h"
 
-#include <cstdio>
+#include <cstdlib>
 
 #include "base/crash_handlers.h"
 #include "base/zrbl_log.h"
 #include "base/zrbl_util.h"
 #include "pack/combine_file_manager.h"
 #include "pack/zrbl_crc.h"
+#include "patch/patch_messages.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -15,11 +16,8 @@
 namespace gx {
 namespace {
 
-constexpr const char* kCaption = "確認";
 constexpr const char* kVersionFile = "./VER.DLL";
 constexpr const char* kCheckListFile = CZRPatcherThread::kCheckListPath;
-constexpr const char* kDiskText = "ハードディスクの容量が不足しています。\n";
-constexpr const char* kCodeDataFailed = "Failed to download PATCH CODE Data from Update Server";
 
 std::int32_t ServerVersion(std::int32_t def) {
   return gxp::ProfileGetInt("Ver", "MVer", def, kVersionFile);
@@ -77,7 +75,9 @@ void CZRPatcherThread::EndRun(bool close) {
   ChangeStep(kStepIdle);
 }
 
-void CZRPatcherThread::Message(const char* text) { gxp::ShowMessageBox(text, kCaption, gxp::kMbOk); }
+void CZRPatcherThread::Message(const std::string& text) {
+  gxp::ShowMessageBox(text, kPatchCaption, gxp::kMbOk);
+}
 
 void CZRPatcherThread::Notify(int message, gxp::WindowRecordPtr record) {
   if (!gxp::HasMainWindow()) return;
@@ -157,9 +157,9 @@ void CZRPatcherThread::StepFetchVersion() {
     gxp::YieldThread();
     return;
   }
-  Message(r == CHECK_HARD_DRIVE_SIZE ? kDiskText
+  Message(r == CHECK_HARD_DRIVE_SIZE ? kDiskSpaceText
           : r == NO_SUCH_FILE        ? "Failed downloading VER.DLL"
-                                     : kCodeDataFailed);
+                                     : kCodeDataFailedText);
   EndRun(true);
 }
 
@@ -173,7 +173,7 @@ void CZRPatcherThread::StepReceiveVersion() {
   if (r == DOWNLOAD_PROCESSING) return;
   // A failed read would fail again on every later turn: end the run as a
   // failed download instead of polling a dead transfer forever.
-  Message(kCodeDataFailed);
+  Message(kCodeDataFailedText);
   EndRun(true);
 }
 
@@ -201,10 +201,8 @@ void CZRPatcherThread::StepFetchCodeFile() {
   const std::int32_t server_version = ServerVersion(0);
   MovePacksToFolders();
   m_nPatchTime = static_cast<std::uint32_t>(gxp::ProfileGetInt("Ver", "Time", 0, kVersionFile));
-  char folder[64];
-  std::snprintf(folder, sizeof folder, "PATCH/PATCH_%04d_%u/", static_cast<int>(server_version),
-                static_cast<unsigned>(m_nPatchTime));
-  DOWNLOAD_ERRORCODE r = BeginTransfer(std::string(folder) + "CLIENT_CODE.LUA", "CLIENT_CODE.LUA");
+  DOWNLOAD_ERRORCODE r =
+      BeginTransfer(PatchFolder(server_version, m_nPatchTime) + "CLIENT_CODE.LUA", "CLIENT_CODE.LUA");
   if (r == DOWNLOAD_SUCCEEDED) {
     ChangeStep(kStepCheckFiles);
     if (gxp::HasMainWindow()) {
@@ -216,9 +214,9 @@ void CZRPatcherThread::StepFetchCodeFile() {
     gxp::YieldThread();
     return;
   }
-  Message(r == CHECK_HARD_DRIVE_SIZE ? kDiskText
+  Message(r == CHECK_HARD_DRIVE_SIZE ? kDiskSpaceText
           : r == NO_SUCH_FILE        ? "Failed downloading CLIENT_CODE"
-                                     : kCodeDataFailed);
+                                     : kCodeDataFailedText);
   EndRun(true);
 }
 
@@ -227,12 +225,12 @@ void CZRPatcherThread::StepCheckFiles() {
   if (r != DOWNLOAD_SUCCEEDED) {
     PublishDownload();
     if (r == DOWNLOAD_PROCESSING) return;
-    Message(kCodeDataFailed);
+    Message(kCodeDataFailedText);
     EndRun(true);
     return;
   }
   if (!FinishTransfer()) {
-    Message(kCodeDataFailed);
+    Message(kCodeDataFailedText);
     EndRun(true);
     return;
   }

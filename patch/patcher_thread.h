@@ -74,7 +74,7 @@ class CZRPatcherThread : public CZRBLThread, public IPatchControl {
   // The two ways a failed run ends: with WM_CLOSE (the launcher closes)
   // or without (the window stays open); both leave code 16 and step 10.
   void EndRun(bool close);
-  void Message(const char* text);
+  void Message(const std::string& text);
   // Sends a notification when a main window exists; the window frees the
   // record. No window: nothing is allocated or sent.
   void Notify(int message, gxp::WindowRecordPtr record);

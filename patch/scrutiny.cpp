@@ -3,12 +3,12 @@
 // full (the CRC of the file's contents), and schedules the others.
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "base/zrbl_log.h"
 #include "patch/crc_prefetcher.h"
+#include "patch/patch_messages.h"
 #include "patch/patcher_thread.h"
 #include "platform/files.h"
 
@@ -26,10 +26,7 @@ bool IsExcludedName(const std::string& name) {
 }
 
 std::string RemotePath(const CodeTableRecord& record) {
-  char folder[64];
-  std::snprintf(folder, sizeof folder, "PATCH/PATCH_%04d_%u/",
-                static_cast<int>(record.nPatchVersion), static_cast<unsigned>(record.dwPatchTime));
-  return folder + record.LocalPath();
+  return PatchFolder(record.nPatchVersion, record.dwPatchTime) + record.LocalPath();
 }
 
 }  // namespace

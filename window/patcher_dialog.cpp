@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/build_info.h"
 #include "base/zrbl_log.h"
 #include "base/zrbl_main.h"
 #include "platform/message_box.h"

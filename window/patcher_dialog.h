@@ -62,8 +62,6 @@ class CZRNewPatcherDlg {
   bool run_ended() const;
   const ProgressModel& progress() const { return progress_; }
 
-  static constexpr const char* kBuildTag = "_161201_";
-
  private:
   void SetState(WindowState state);
   void ShowStartButton(int normal, int pressed, int focused, int disabled, bool enabled);
